@@ -1,0 +1,100 @@
+// Where a ledger is, and what of its location may be shown.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "ledger_location.h"
+#include "sha256.h"
+
+namespace quillmark::test {
+namespace {
+
+using namespace ledger;
+using testing::HasSubstr;
+using testing::Not;
+
+// Sets an environment variable for one test and puts it back after.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : m_name(name) {
+    if (const char* old = std::getenv(name))
+      m_old = old;
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (m_old)
+      ::setenv(m_name, m_old->c_str(), 1);
+    else
+      ::unsetenv(m_name);
+  }
+
+ private:
+  const char* m_name;
+  std::optional<std::string> m_old;
+};
+
+TEST(LedgerLocation, DefaultIsTheUsersDataFolder) {
+  ScopedEnv home("HOME", "/home/line3");
+  {
+    ScopedEnv data("XDG_DATA_HOME", "/data/xdg");
+    EXPECT_EQ(ParseLedgerLocation("default")->target, "/data/xdg/quillmark/ledger.sqlite3");
+  }
+  for (const char* ignored : {static_cast<const char*>(nullptr), "", "relative/path"}) {
+    ScopedEnv data("XDG_DATA_HOME", ignored);
+    const Result<LedgerLocation> location = ParseLedgerLocation("default");
+    ASSERT_TRUE(location);
+    EXPECT_EQ(location->kind, LedgerKind::SQLite);
+    EXPECT_EQ(location->target, "/home/line3/.local/share/quillmark/ledger.sqlite3");
+  }
+}
+
+TEST(LedgerLocation, ConnectionStringsArePostgresAndAnythingElseIsAFile) {
+  for (const char* postgres :
+       {"postgresql://line3@db.factory/ledger", "postgres://db/ledger", "service=quillmark",
+        "host=/run/pg dbname=ledger", " dbname = ledger"}) {
+    EXPECT_EQ(ParseLedgerLocation(postgres)->kind, LedgerKind::PostgreSQL) << postgres;
+  }
+  for (const char* file : {"ledger.sqlite3", "/var/lib/quillmark/ledger.db", "./a=b.db",
+                           "postgresql.db", "C:\\ledger.db"}) {
+    const Result<LedgerLocation> location = ParseLedgerLocation(file);
+    EXPECT_EQ(location->kind, LedgerKind::SQLite) << file;
+    EXPECT_EQ(location->target, file);
+  }
+  EXPECT_EQ(ParseLedgerLocation("").error().fault, LedgerFault::InvalidRequest);
+}
+
+TEST(LedgerLocation, APasswordIsNeverShown) {
+  struct Case {
+    const char* given;
+    const char* shown;
+  };
+  for (const Case& c : {
+           Case{"postgresql://line3:s3cret@db.factory:5433/ledger",
+                "user=line3 dbname=ledger host=db.factory port=5433"},
+           Case{"postgresql://line3@db/ledger?password=s3cret&sslmode=verify-full",
+                "user=line3 dbname=ledger host=db sslmode=verify-full"},
+           Case{"host=db password='s3cret x' dbname=ledger", "dbname=ledger host=db"},
+           Case{"service=quillmark", "service=quillmark"},
+           Case{"host='/run/my pg' password=s3cret", "host='/run/my pg'"},
+           Case{"host='s3cret", "（无法解析的连接字符串）"},
+       }) {
+    const std::string shown = ParseLedgerLocation(c.given)->Display();
+    EXPECT_THAT(shown, Not(HasSubstr("s3cret"))) << c.given;
+    EXPECT_EQ(shown, c.shown) << c.given;
+  }
+}
+
+TEST(Sha256, KnownDigests) {
+  const std::string abc = "abc";
+  EXPECT_EQ(Sha256Hex(reinterpret_cast<const std::uint8_t*>(abc.data()), abc.size()),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(Sha256Hex(nullptr, 0),
+            "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+}
+
+}  // namespace
+}  // namespace quillmark::test
